@@ -169,6 +169,24 @@ Timed first_page_ahead(app::Dispatcher& dispatcher, const MediaScope& scope, int
   return of(std::move(times));
 }
 
+constexpr int kFacesFound = 40;
+
+// Adds kFacesFound unnamed faces to the catalogue, as the enrichment finds them: copies of
+// the newest unnamed faces, as a burst of photos shows the same strangers again.
+bool add_found_faces(const std::filesystem::path& catalogue_file) {
+  Result<db::CatalogDb> catalogue = db::open_database(catalogue_file);
+  Status added = catalogue ? catalogue->lock()->execute(
+                                 "INSERT INTO face_instances (media_item_id, bbox_json, embedding, "
+                                 "detection_score, face_preview_path, outside_picture) SELECT "
+                                 "media_item_id, bbox_json, embedding, detection_score, "
+                                 "face_preview_path, outside_picture FROM face_instances WHERE "
+                                 "person_id IS NULL ORDER BY id DESC LIMIT ?1",
+                                 std::int64_t{kFacesFound})
+                           : fail(std::move(catalogue.error()));
+  if (!added) fmt::print(stderr, "faces not added: {}\n", added.error().full_text());
+  return added.has_value();
+}
+
 // The people overview as starts find it; `runs` starts after the first. Leaves `door`
 // with another dispatcher.
 void people_overview(bench::CatalogueDoor& door, int runs) {
@@ -187,6 +205,19 @@ void people_overview(bench::CatalogueDoor& door, int runs) {
       (from_disk ? cold : started).push_back(timer.ms());
     }
   }
+  // Starts after the enrichment found faces since the last grouping: the wall the kept
+  // groups show at once, then the overview, which groups the faces again.
+  std::vector<double> kept_wall;
+  std::vector<double> regrouped;
+  for (int i = 0; i < runs; ++i) {
+    if (!add_found_faces(door.catalogue_file()) || !door.restart()) std::exit(1);
+    Timer timer;
+    call(door.dispatcher(), "face_list_trombinoscope_kept", Json::object());
+    kept_wall.push_back(timer.ms());
+    Timer grouping_again;
+    call(door.dispatcher(), "face_list_trombinoscope", Json::object());
+    regrouped.push_back(grouping_again.ms());
+  }
   double least_score = 0;
   if (Result<db::CatalogDb> catalogue = db::open_database(door.catalogue_file())) {
     least_score = db::load_settings(*catalogue).face_min_detection_score;
@@ -204,6 +235,10 @@ void people_overview(bench::CatalogueDoor& door, int runs) {
   row("  the same, the catalogue read from the disk", of(std::move(cold)),
       "the same shell pass, read from the disk",
       bench::shell_cold_median_ms(door.catalogue_file(), every_face, runs));
+  row(fmt::format("  a start after {} faces were found: the wall", kFacesFound),
+      of(std::move(kept_wall)), "the same shell pass", every_face_ms);
+  row("  then the overview, which groups them", of(std::move(regrouped)),
+      "sqlite3 shell, the unnamed faces' ids and embeddings", shell_ms);
   std::error_code error;
   const std::uintmax_t bytes = std::filesystem::file_size(door.data_dir() / "face-groups.kept", error);
   fmt::print("  the kept groups' file: {}\n",

@@ -161,6 +161,8 @@ CommandTable standard_command_table() {
   t.add(command("face_reassign_person_display_name", &face_reassign_person_display_name,
                 "personId", "displayName"));
   t.add(figure_command("face_list_trombinoscope", &face_list_trombinoscope, "unnamedLimit"));
+  t.add(figure_command("face_list_trombinoscope_kept", &face_list_trombinoscope_kept,
+                       "unnamedLimit"));
   t.add(command("face_match_unassigned", &face_match_unassigned, "limit"));
   t.add(figure_command("face_list_people", &face_list_people));
   t.add(figure_command("people_figures_cmd", &people_figures_cmd, "filter"));

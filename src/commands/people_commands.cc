@@ -89,6 +89,24 @@ Result<std::vector<Row>> with_shown_previews(const AppState& state, Result<std::
   return rows;
 }
 
+// The overview of the unnamed faces with the lowest ids up to `unnamed_limit` (at least
+// 1), or of every one.
+std::optional<std::int64_t> overview_limit(std::optional<std::int64_t> unnamed_limit) {
+  if (!unnamed_limit) return std::nullopt;
+  return std::max<std::int64_t>(*unnamed_limit, 1);
+}
+
+std::string overview_key(std::optional<std::int64_t> limit) {
+  return fmt::format("face_list_trombinoscope {}", limit ? std::to_string(*limit) : "all");
+}
+
+// Each read takes a connection of its own: none is held while the faces are grouped.
+ai::CatalogRead overview_reads(const AppState& state) {
+  return [&state](const std::function<Status(db::CatalogDb&)>& body) {
+    return with_catalog_reading(state, body);
+  };
+}
+
 }  // namespace
 
 Result<std::vector<FaceRecord>> face_list_for_media(const AppState& state, std::int64_t media_id) {
@@ -186,23 +204,46 @@ Result<std::int64_t> face_reassign_person_display_name(const AppState& state,
 
 Result<WrittenAnswer<std::vector<TrombinoscopeRow>>> face_list_trombinoscope(
     const AppState& state, std::optional<std::int64_t> unnamed_limit) {
-  std::optional<std::int64_t> limit;
-  if (unnamed_limit) limit = std::max<std::int64_t>(*unnamed_limit, 1);
-  const std::string key =
-      fmt::format("face_list_trombinoscope {}", limit ? std::to_string(*limit) : "all");
-  // Each read takes a connection of its own: none is held while the faces are grouped.
-  const ai::CatalogRead read = [&state](const std::function<Status(db::CatalogDb&)>& body) {
-    return with_catalog_reading(state, body);
-  };
+  const std::optional<std::int64_t> limit = overview_limit(unnamed_limit);
   using Rows = std::vector<TrombinoscopeRow>;
-  return remembered_value<WrittenAnswer<Rows>>(state, key, [&]() -> Result<WrittenAnswer<Rows>> {
+  const auto overview = [&]() -> Result<WrittenAnswer<Rows>> {
     // Set aside on the data directory's disk: the system's temporary folder may be held
     // in memory.
     Result<Rows> rows = with_shown_previews(
-        state, ai::build_trombinoscope(read, limit, state.face_groups.get(), state.data_dir));
+        state, ai::build_trombinoscope(overview_reads(state), limit, state.face_groups.get(),
+                                       state.data_dir));
     if (!rows) return fail(std::move(rows.error()));
     return written_answer(*rows);
-  });
+  };
+  return remembered_value<WrittenAnswer<Rows>>(state, overview_key(limit), overview);
+}
+
+Result<WrittenAnswer<std::optional<KeptTrombinoscope>>> face_list_trombinoscope_kept(
+    const AppState& state, std::optional<std::int64_t> unnamed_limit) {
+  const std::optional<std::int64_t> limit = overview_limit(unnamed_limit);
+  using Rows = std::vector<TrombinoscopeRow>;
+  using Kept = std::optional<KeptTrombinoscope>;
+  // Not remembered: it depends on the kept groups as well as on the catalogue. The
+  // overview itself, when worked out for this state of the catalogue, is the answer.
+  Result<std::optional<std::uint64_t>> generation = remembering_generation(state);
+  if (!generation) return fail(std::move(generation.error()));
+  if (*generation) {
+    if (std::optional<WrittenAnswer<Rows>> whole =
+            state.memo->finished<WrittenAnswer<Rows>>(overview_key(limit), **generation)) {
+      // As the record's writer writes it: the rows, then whether any face was left out.
+      return WrittenAnswer<Kept>{
+          std::make_shared<const std::string>("{\"rows\":" + *whole->text + ",\"complete\":true}")};
+    }
+  }
+  Result<Kept> kept =
+      ai::build_trombinoscope_from_kept(overview_reads(state), limit, *state.face_groups);
+  if (!kept) return fail(std::move(kept.error()));
+  if (*kept) {
+    for (TrombinoscopeRow& row : (*kept)->rows) {
+      row.face_preview_path = shown_preview_path(state, row.face_preview_path);
+    }
+  }
+  return written_answer(*kept);
 }
 
 Result<std::uint64_t> face_match_unassigned(const AppState& state, std::int64_t limit) {

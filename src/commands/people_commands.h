@@ -76,6 +76,13 @@ Result<std::int64_t> face_reassign_person_display_name(const AppState& state,
 Result<WrittenAnswer<std::vector<TrombinoscopeRow>>> face_list_trombinoscope(
     const AppState& state, std::optional<std::int64_t> unnamed_limit);
 
+// The people overview at once, from the groups kept (ai::build_trombinoscope_from_kept):
+// null when none are kept; `complete` when no face was left out (also when the overview
+// itself is remembered for this state of the catalogue, which it then answers). What the
+// people screen shows while the overview groups faces that came since.
+Result<WrittenAnswer<std::optional<KeptTrombinoscope>>> face_list_trombinoscope_kept(
+    const AppState& state, std::optional<std::int64_t> unnamed_limit);
+
 // Matches at most max(limit, 1) unassigned faces to people with the settings'
 // threshold; the number assigned.
 Result<std::uint64_t> face_match_unassigned(const AppState& state, std::int64_t limit);

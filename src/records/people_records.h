@@ -41,6 +41,13 @@ struct TrombinoscopeRow {
   std::optional<std::string> social_category;  // key left out when absent
 };
 
+// The people overview as the kept groups of unnamed faces show it, at once: faces that
+// came (or changed) since they were grouped are left out until their grouping.
+struct KeptTrombinoscope {
+  std::vector<TrombinoscopeRow> rows;
+  bool complete = false;  // no face left out: the overview itself
+};
+
 struct CoOccurringPerson {
   std::int64_t person_id = 0;
   std::string display_name;
@@ -105,6 +112,13 @@ struct JsonRecord<TrombinoscopeRow> {
       field("faceInstanceIds", &TrombinoscopeRow::face_instance_ids),
       field("facePreviewPath", &TrombinoscopeRow::face_preview_path),
       field("socialCategory", &TrombinoscopeRow::social_category).omitted_when_absent());
+};
+
+template <>
+struct JsonRecord<KeptTrombinoscope> {
+  static constexpr std::string_view kName = "KeptTrombinoscope";
+  static constexpr auto kFields = std::make_tuple(field("rows", &KeptTrombinoscope::rows),
+                                                  field("complete", &KeptTrombinoscope::complete));
 };
 
 template <>

@@ -129,6 +129,7 @@ const std::vector<Expected> kCommandSet = {
     {"face_assign_name_bulk", "state", "faceInstanceIds displayName"},
     {"face_reassign_person_display_name", "state", "personId displayName"},
     {"face_list_trombinoscope", "state", "unnamedLimit?", kFigure},
+    {"face_list_trombinoscope_kept", "state", "unnamedLimit?", kFigure},
     {"face_match_unassigned", "state", "limit"},
     {"face_list_people", "state", "", kFigure},
     {"people_figures_cmd", "state", "filter", kFigure},
@@ -175,7 +176,7 @@ std::string keys_text(const CommandRow& row) {
 
 TEST(CommandTable, HoldsExactlyTheFrontEndsCommandSet) {
   const CommandTable table = standard_command_table();
-  ASSERT_EQ(kCommandSet.size(), 108u);
+  ASSERT_EQ(kCommandSet.size(), 109u);
 
   std::set<std::string> expected_names;
   for (const Expected& e : kCommandSet) {

@@ -105,6 +105,7 @@ const std::map<std::string, std::string, std::less<>> kMinimalArguments = {
     {"face_assign_name_bulk", R"({"faceInstanceIds":[1],"displayName":"Ann"})"},
     {"face_reassign_person_display_name", R"({"personId":1,"displayName":"Ann"})"},
     {"face_list_trombinoscope", "{}"},
+    {"face_list_trombinoscope_kept", "{}"},
     {"face_match_unassigned", R"({"limit":10})"},
     {"face_list_people", "{}"},
     {"people_figures_cmd", R"({"filter":{}})"},

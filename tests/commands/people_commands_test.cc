@@ -133,5 +133,50 @@ TEST(BulkWrites, ABatchTagSkipsItemsThatHaveItOrAreGone) {
   EXPECT_EQ(catalogue.substr(catalogue.rfind('\n') + 1), "2:Trip,1:trip,3:trip,4:party");
 }
 
+// The people screen's wall at once: none before a first grouping; the overview itself,
+// as remembered, when nothing changed since; the kept groups without a face that came
+// since, until the overview groups it.
+TEST(KeptPeopleWall, ShowsTheKeptGroupsUntilTheOverviewGroupsWhatCame) {
+  using Tiles = std::vector<std::vector<std::int64_t>>;
+  DispatchHarness h;
+  add_media(h, photo_at("/lib/1.jpg"));
+  // Two directions of two floats each, as stored.
+  constexpr std::string_view kRight = "0000803F00000000", kUp = "000000000000803F";
+  const auto add_face = [&](std::string_view vector) {
+    run_sql(h, fmt::format("INSERT INTO face_instances (media_item_id, bbox_json, embedding) "
+                           "VALUES (1, '[0,0,9,9]', x'{}')",
+                           vector));
+  };
+  const auto wall = [&] { return Json::parse(answer(h, "face_list_trombinoscope_kept", "{}")); };
+  const auto overview = [&] { return answer(h, "face_list_trombinoscope", "{}"); };
+  const auto tiles = [](const Json& rows) {
+    Tiles out;
+    for (const Json& row : rows) {
+      out.push_back(row.at("faceInstanceIds").get<std::vector<std::int64_t>>());
+    }
+    return out;
+  };
+  add_face(kRight);
+  add_face(kRight);
+  add_face(kUp);
+  EXPECT_TRUE(wall().is_null());
+
+  const std::string first = overview();
+  EXPECT_EQ(answer(h, "face_list_trombinoscope_kept", "{}"),
+            R"({"rows":)" + first + R"(,"complete":true})");
+
+  add_face(kUp);
+  Json shown = wall();
+  EXPECT_FALSE(shown.at("complete").get<bool>());
+  EXPECT_EQ(tiles(shown.at("rows")), (Tiles{{1, 2}, {3}}));
+  EXPECT_EQ(tiles(Json::parse(overview())), (Tiles{{1, 2}, {3, 4}}));
+
+  // A change that leaves the faces as they were: the kept groups show the whole overview.
+  run_sql(h, "INSERT INTO people (display_name) VALUES ('Ann')");
+  shown = wall();
+  EXPECT_TRUE(shown.at("complete").get<bool>());
+  EXPECT_EQ(shown.at("rows"), Json::parse(overview()));
+}
+
 }  // namespace
 }  // namespace sorvi::commands

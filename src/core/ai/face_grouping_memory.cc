@@ -159,6 +159,18 @@ Result<std::vector<std::size_t>> FaceGroupingMemory::groups(
   return fresh;
 }
 
+std::optional<FaceGroupingMemory::StillGrouped> FaceGroupingMemory::kept_part(
+    const std::vector<Face>& faces) {
+  std::shared_ptr<const KeptFaceGroups> kept;
+  {
+    std::lock_guard hold(mutex_);
+    kept = kept_;
+  }
+  // Compared with no lock held: a kept grouping is never changed, only replaced.
+  if (!kept) return std::nullopt;
+  return still_grouped(kept->faces, kept->group_of, faces);
+}
+
 bool FaceGroupingMemory::holds_groups() {
   std::lock_guard hold(mutex_);
   return kept_ != nullptr;

@@ -105,6 +105,12 @@ class FaceGroupingMemory {
   // is under way and the faces only left those kept since. Else none, at once.
   std::optional<std::vector<std::size_t>> kept_groups(const std::vector<Face>& faces);
 
+  // Of `faces` (ascending ids), those grouped as the kept groups hold them, with their
+  // groups, whether or not a grouping is under way; nothing grouped or kept. What can be
+  // shown at once while faces that came since wait for their grouping. None when no
+  // groups are kept.
+  std::optional<StillGrouped> kept_part(const std::vector<Face>& faces);
+
   // Whether groups are kept, made in this process or taken from the file: a hint of
   // whether kept_groups is likely to answer.
   bool holds_groups();

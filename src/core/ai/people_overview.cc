@@ -379,6 +379,31 @@ Result<std::optional<std::string>> catalogue_identity(const CatalogRead& read) {
   return identity;
 }
 
+// The rows in the overview's order: by face count, most first, then by the face that
+// stands for them.
+std::vector<TrombinoscopeRow> sorted_rows(std::vector<TrombinoscopeRow> rows) {
+  // The rows' places are sorted, and each row moved once: tens of thousands of rows
+  // moved about by the sort cost more than their reads.
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&rows](std::size_t a, std::size_t b) {
+    if (rows[a].face_count != rows[b].face_count) return rows[a].face_count > rows[b].face_count;
+    return rows[a].representative_face_id < rows[b].representative_face_id;
+  });
+  std::vector<TrombinoscopeRow> sorted;
+  sorted.reserve(rows.size());
+  for (std::size_t k : order) sorted.push_back(std::move(rows[k]));
+  return sorted;
+}
+
+// The faces of `faces` at the places `at`, with the people's faces read with them.
+UnnamedFaces only_at(UnnamedFaces& faces, const std::vector<std::size_t>& at) {
+  UnnamedFaces out{.people = std::move(faces.people)};
+  out.faces.reserve(at.size());
+  for (std::size_t k : at) out.faces.push_back(std::move(faces.faces[k]));
+  return out;
+}
+
 // The overview with the faces' vectors set aside in `set_aside_in`, or held.
 Result<std::vector<TrombinoscopeRow>> build_rows(const CatalogRead& read,
                                                  std::optional<std::int64_t> unnamed_limit,
@@ -440,26 +465,13 @@ Result<std::vector<TrombinoscopeRow>> build_rows(const CatalogRead& read,
       db.lock()->release_cache();
       const FaceGroupingMemory::StillGrouped still =
           FaceGroupingMemory::still_grouped(first->grouped, group_of, now->grouped);
-      UnnamedFaces faces{.people = std::move(now->people)};
-      faces.faces.reserve(still.at.size());
-      for (std::size_t at : still.at) faces.faces.push_back(std::move(now->faces[at]));
+      UnnamedFaces faces = only_at(*now, still.at);
       return add_rows(db, faces, still.group_of, rows);
     });
     if (!read_second) return fail(std::move(read_second.error()));
   }
 
-  // The rows' places are sorted, and each row moved once: tens of thousands of rows
-  // moved about by the sort cost more than their reads.
-  std::vector<std::size_t> order(rows.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::stable_sort(order.begin(), order.end(), [&rows](std::size_t a, std::size_t b) {
-    if (rows[a].face_count != rows[b].face_count) return rows[a].face_count > rows[b].face_count;
-    return rows[a].representative_face_id < rows[b].representative_face_id;
-  });
-  std::vector<TrombinoscopeRow> sorted;
-  sorted.reserve(rows.size());
-  for (std::size_t k : order) sorted.push_back(std::move(rows[k]));
-  return sorted;
+  return sorted_rows(std::move(rows));
 }
 
 }  // namespace
@@ -488,6 +500,28 @@ Result<std::vector<TrombinoscopeRow>> build_trombinoscope(db::CatalogDb& db,
   return build_trombinoscope(
       [&db](const std::function<Status(db::CatalogDb&)>& body) { return body(db); },
       unnamed_limit, memory);
+}
+
+Result<std::optional<KeptTrombinoscope>> build_trombinoscope_from_kept(
+    const CatalogRead& read, std::optional<std::int64_t> unnamed_limit,
+    FaceGroupingMemory& memory) {
+  memory.take_kept_file([&] { return catalogue_identity(read); });
+  if (!memory.holds_groups()) return std::nullopt;
+  KeptTrombinoscope out;
+  Status done = read([&](db::CatalogDb& db) -> Status {
+    const db::AppSettings settings = db::load_settings(db);
+    Result<UnnamedFaces> faces =
+        read_tile_faces(db, unnamed_limit, settings.face_min_detection_score);
+    if (!faces) return fail(std::move(faces.error()));
+    // Kept groups are only ever replaced, never dropped.
+    const FaceGroupingMemory::StillGrouped still = *memory.kept_part(faces->grouped);
+    out.complete = still.at.size() == faces->faces.size();
+    UnnamedFaces shown = only_at(*faces, still.at);
+    return add_rows(db, shown, still.group_of, out.rows);
+  });
+  if (!done) return fail(std::move(done.error()));
+  out.rows = sorted_rows(std::move(out.rows));
+  return out;
 }
 
 }  // namespace sorvi::ai

@@ -54,6 +54,14 @@ Result<std::vector<TrombinoscopeRow>> build_trombinoscope(
     const CatalogRead& read, std::optional<std::int64_t> unnamed_limit = std::nullopt,
     FaceGroupingMemory* memory = nullptr, const std::filesystem::path& scratch_folder = {});
 
+// The overview at once from the groups `memory` keeps (taken from its file first, as
+// above), with no grouping: faces grouped since the groups were made are left out, and
+// `complete` tells whether any was. None when no groups are kept. One read, which only
+// reads the catalogue: what the people screen shows while the faces are grouped afresh.
+Result<std::optional<KeptTrombinoscope>> build_trombinoscope_from_kept(
+    const CatalogRead& read, std::optional<std::int64_t> unnamed_limit,
+    FaceGroupingMemory& memory);
+
 // The same with every read on `db`.
 Result<std::vector<TrombinoscopeRow>> build_trombinoscope(
     db::CatalogDb& db, std::optional<std::int64_t> unnamed_limit = std::nullopt,

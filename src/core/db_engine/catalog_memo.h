@@ -17,6 +17,7 @@
 // Safe for concurrent use.
 
 #include <any>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -76,6 +77,24 @@ class CatalogMemo {
       promise.set_value(!*value && current_call_stop().stop_requested() ? std::nullopt : value);
       return std::move(*value);
     }
+  }
+
+  // The value kept under `key` for `generation` when it is worked out already: none
+  // while it is being worked out, when it failed, or when none is kept. Never waits.
+  template <class T>
+  std::optional<T> finished(const std::string& key, std::uint64_t generation) {
+    using Shared = std::shared_future<std::optional<Result<T>>>;
+    Shared shared;
+    {
+      std::lock_guard lock(mutex_);
+      Entry* kept = find(key, generation);
+      if (!kept) return std::nullopt;
+      shared = std::any_cast<Shared>(kept->value);
+    }
+    if (shared.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
+    const std::optional<Result<T>>& value = shared.get();
+    if (!value || !*value) return std::nullopt;
+    return **value;
   }
 
  private:

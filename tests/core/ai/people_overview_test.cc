@@ -996,5 +996,79 @@ TEST_F(PeopleOverview, FacesChangedWhileGroupedLeaveTheirGroups) {
   }
 }
 
+// The wall shown at once while faces that came since the last grouping are grouped: the
+// kept groups less the faces that left them, without the faces that came or changed, in
+// one read and with no grouping; the overview itself when no face was left out.
+TEST_F(PeopleOverview, TheKeptWallShowsTheGroupedFacesAtOnce) {
+  using Tiles = std::vector<std::vector<std::int64_t>>;
+  const auto unit = [](double degrees) {
+    return std::vector<float>{static_cast<float>(std::cos(degrees * M_PI / 180)),
+                              static_cast<float>(std::sin(degrees * M_PI / 180))};
+  };
+  const std::int64_t m = add(photo("/photos/1.jpg"));
+  struct Faces {
+    std::int64_t a1, a2, b1, b2;
+  };
+  const struct Case {
+    const char* name;
+    std::function<void(const Faces&)> change;  // after the first grouping
+    std::function<Tiles(const Faces&)> tiles;
+    bool complete;
+  } cases[] = {
+      {"nothing changed", [](const Faces&) {},
+       [](const Faces& f) { return Tiles{{f.a1, f.a2}, {f.b1, f.b2}}; }, true},
+      {"a face named",
+       [&](const Faces& f) {
+         ASSERT_TRUE(db::set_face_person(db_, f.a1, person("Ann"), std::nullopt));
+       },
+       [](const Faces& f) { return Tiles{{f.b1, f.b2}, {f.a2}}; }, true},
+      {"a face added", [&](const Faces&) { face(m, "[0,0,1,1]", unit(3)); },
+       [](const Faces& f) { return Tiles{{f.a1, f.a2}, {f.b1, f.b2}}; }, false},
+      {"a face found again with another embedding",
+       [&](const Faces& f) {
+         ASSERT_TRUE(db_.lock()->execute("UPDATE face_instances SET embedding = ?1 WHERE id = ?2",
+                                         db::Blob{db::encode_embedding(unit(2))}, f.b2));
+       },
+       [](const Faces& f) { return Tiles{{f.a1, f.a2}, {f.b1}}; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sql("DELETE FROM face_instances; DELETE FROM people");
+    const Faces f{face(m, "[0,0,3,3]", unit(0)), face(m, "[0,0,2,2]", unit(5)),
+                  face(m, "[0,0,3,3]", unit(90)), face(m, "[0,0,2,2]", unit(95))};
+    FaceGroupingMemory memory;
+    int reads = 0;
+    const CatalogRead read = [&](const std::function<Status(db::CatalogDb&)>& body) {
+      ++reads;
+      return body(db_);
+    };
+    EXPECT_EQ(build_trombinoscope_from_kept(read, std::nullopt, memory).value(), std::nullopt);
+    ASSERT_TRUE(build_trombinoscope(read, std::nullopt, &memory));
+    c.change(f);
+    reads = 0;
+    const Result<std::optional<KeptTrombinoscope>> kept =
+        build_trombinoscope_from_kept(read, std::nullopt, memory);
+    ASSERT_TRUE(kept) << kept.error().full_text();
+    ASSERT_TRUE(*kept);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ((*kept)->complete, c.complete);
+    Tiles tiles;
+    for (const TrombinoscopeRow& row : (*kept)->rows) {
+      if (row.row_kind == "unnamed_cluster") tiles.push_back(row.face_instance_ids);
+    }
+    EXPECT_EQ(tiles, c.tiles(f));
+    // Nothing was grouped meanwhile: the overview groups what came, or answers as the
+    // kept wall did when nothing did.
+    reads = 0;
+    const Result<std::vector<TrombinoscopeRow>> whole =
+        build_trombinoscope(read, std::nullopt, &memory);
+    ASSERT_TRUE(whole) << whole.error().full_text();
+    EXPECT_EQ(reads, c.complete ? 1 : 2);
+    if (c.complete) {
+      EXPECT_EQ(to_json_text(*whole), to_json_text((*kept)->rows));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sorvi::ai

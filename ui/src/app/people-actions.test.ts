@@ -24,6 +24,45 @@ describe("loadTrombinoscope", () => {
     expect(shell()).toMatchObject({ trombiLoading: false, trombiRows: [] });
   });
 
+  // At a million items grouping the faces found since the last visit took seconds, and
+  // the wall stayed empty meanwhile, though the core kept the groups of every other face.
+  const tile = (representativeFaceId: number) => ({ rowKind: "unnamed_cluster", representativeFaceId });
+  it.each([
+    { name: "no face left out", kept: { rows: [tile(1)], complete: true }, shownFirst: [tile(1)], overviewAsked: false },
+    { name: "faces left out", kept: { rows: [tile(1)], complete: false }, shownFirst: [tile(1)], overviewAsked: true },
+    { name: "no groups kept", kept: null, shownFirst: [], overviewAsked: true },
+    { name: "a core without them", kept: "Command face_list_trombinoscope_kept not found", shownFirst: [], overviewAsked: true },
+  ])("shows the wall the kept groups show first: $name", async ({ kept, shownFirst, overviewAsked }) => {
+    let group: (rows: unknown[]) => void = () => {};
+    host.answer({ people_figures_cmd: { faceCount: 2, unnamedFaceCount: 2, photosWithFaces: 2 } });
+    host.on("face_list_trombinoscope_kept", () => (typeof kept === "string" ? Promise.reject(kept) : kept));
+    host.on("face_list_trombinoscope", () => new Promise((done) => (group = done)));
+    const loading = loadTrombinoscope();
+    await expect.poll(() => shell().trombiRows).toEqual(shownFirst);
+    if (overviewAsked) {
+      await expect.poll(() => host.callsOf("face_list_trombinoscope")).toHaveLength(1);
+      expect(shell().trombiLoading).toBe(true);
+      group([tile(1), tile(2)]);
+    }
+    await loading;
+    expect(host.callsOf("face_list_trombinoscope")).toHaveLength(overviewAsked ? 1 : 0);
+    expect(shell()).toMatchObject({ trombiLoading: false, trombiRows: overviewAsked ? [tile(1), tile(2)] : [tile(1)] });
+  });
+
+  it("shows the last load's wall when an earlier one answers after it", async () => {
+    const overviews: Array<(rows: unknown[]) => void> = [];
+    host.answer({ people_figures_cmd: { faceCount: 1, unnamedFaceCount: 1, photosWithFaces: 1 }, face_list_trombinoscope_kept: null });
+    host.on("face_list_trombinoscope", () => new Promise((done) => overviews.push(done)));
+    const earlier = loadTrombinoscope();
+    const later = loadTrombinoscope();
+    await expect.poll(() => overviews.length).toBe(2);
+    overviews[1]([tile(2)]);
+    await later;
+    overviews[0]([tile(1)]);
+    await earlier;
+    expect(shell()).toMatchObject({ trombiLoading: false, trombiRows: [tile(2)] });
+  });
+
   it("keeps the last counts when they cannot be had", async () => {
     host.answer({ people_figures_cmd: { faceCount: 2, unnamedFaceCount: 1, photosWithFaces: 2 }, face_list_trombinoscope: [] });
     await loadTrombinoscope();

@@ -54,16 +54,27 @@ export async function refreshAfterNaming(): Promise<void> {
 
 // The people overview and the face counts it is shown with; a failed count keeps the
 // last one. The counts are asked for first and shown as they come: they are quick where
-// grouping the faces is not, and the screen's figures need not wait for its wall.
+// grouping the faces is not, and the screen's figures need not wait for its wall. The
+// wall is first shown as the groups the core keeps show it, and the overview is asked
+// for only when faces came since they were grouped: grouping takes seconds at a million
+// items, most often while the enrichment finds faces. Of loads side by side only the
+// last asked is shown.
+let trombinoscopeAsked = 0;
+
 export async function loadTrombinoscope(): Promise<void> {
+  const ticket = ++trombinoscopeAsked;
+  const latest = () => ticket === trombinoscopeAsked;
   patchShell({ trombiLoading: true });
   const figures = core.peopleFigures(currentEffectiveFilter()).then(
     (counts) => patchShell({ peopleFigures: counts }),
     () => undefined,
   );
-  const rows = await core.faceListTrombinoscope().catch(() => []);
+  // A core that keeps no groups yet answers null; one that cannot tell, an error.
+  const kept = await core.faceListTrombinoscopeKept().catch(() => null);
+  if (kept && latest()) patchShell({ trombiRows: kept.rows });
+  const rows = kept?.complete ? kept.rows : await core.faceListTrombinoscope().catch(() => []);
   await figures;
-  patchShell({ trombiRows: rows, trombiLoading: false });
+  if (latest()) patchShell({ trombiRows: rows, trombiLoading: false });
 }
 
 // The people list read afresh, for after a change; of lists asked for side by side only

@@ -23,6 +23,7 @@ beforeEach(() => {
     get_media_filtered: [],
     face_list_people: [],
     people_figures_cmd: { faceCount: 0, unnamedFaceCount: 0, photosWithFaces: 0 },
+    face_list_trombinoscope_kept: null,
     face_list_trombinoscope: [],
     home_stats: kStats,
     disk_usage_for_roots: { roots: [] },
@@ -40,7 +41,7 @@ const settle = () => new Promise((done) => setTimeout(done, 0));
 describe("the reads a tab brings, asked in its change", () => {
   it.each([
     { tab: "library" as const, listed: true, asked: ["get_media_count", "get_media_months", "face_list_people"] },
-    { tab: "people" as const, listed: false, asked: ["face_list_people", "people_figures_cmd", "face_list_trombinoscope"] },
+    { tab: "people" as const, listed: false, asked: ["face_list_people", "people_figures_cmd", "face_list_trombinoscope_kept"] },
     { tab: "memories" as const, listed: false, asked: ["home_stats"] },
     { tab: "export" as const, listed: false, asked: ["list_cleanup_recipes"] },
   ])("asks for the $tab screen's reads in the change itself, its list once", async ({ tab, listed, asked }) => {

@@ -25,6 +25,7 @@ import type {
   CaptureTime,
   HomeStats,
   UnreadableFiles,
+  KeptTrombinoscope,
   ManualPersonLink,
   MediaFilter,
   MediaFolderGroup,
@@ -188,6 +189,8 @@ export const faceReassignPersonDisplayName = (personId: number, displayName: str
   call<number>("face_reassign_person_display_name", { personId, displayName });
 export const faceListTrombinoscope = () =>
   call<TrombinoscopeRow[]>("face_list_trombinoscope", { unnamedLimit: null });
+export const faceListTrombinoscopeKept = () =>
+  call<KeptTrombinoscope | null>("face_list_trombinoscope_kept", { unnamedLimit: null });
 export const faceListForPerson = (personId: number, limit: number | null) =>
   call<FaceRecord[]>("face_list_for_person", { personId, limit });
 export const faceListByIds = (faceInstanceIds: number[]) =>

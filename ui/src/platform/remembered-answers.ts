@@ -2,11 +2,15 @@
 // with the tag the core gave it (its ETag): asked again with the same arguments, the
 // core answers 304 when it would send the same, and the page takes what it parsed then
 // instead of receiving and parsing it again. The people overview is some 18 MB at a
-// million items, read on every visit of the people and settings screens.
+// million items, read on every visit of the people and settings screens, as is the wall
+// the core's kept groups show, most often the same overview.
 //
 // Only commands whose answers no reader changes in place belong here: the same object
 // is handed out again.
-export const kRememberedCommands: ReadonlySet<string> = new Set(["face_list_trombinoscope"]);
+export const kRememberedCommands: ReadonlySet<string> = new Set([
+  "face_list_trombinoscope",
+  "face_list_trombinoscope_kept",
+]);
 
 interface Remembered {
   args: string;

@@ -368,6 +368,14 @@ export interface TrombinoscopeRow {
   socialCategory?: string;
 }
 
+// The people overview as the groups kept in the core show it at once: faces that came
+// since they were grouped are left out until the overview groups them; `complete` when
+// none was, and the overview itself need not be asked for.
+export interface KeptTrombinoscope {
+  rows: TrombinoscopeRow[];
+  complete: boolean;
+}
+
 export interface FaceRecord {
   id: number;
   mediaItemId: number;
