@@ -5,6 +5,7 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -140,20 +141,42 @@ struct Projected {
   }
 };
 
+// Eight floats side by side, as one register of the wider instruction sets holds them.
+using EightFloats = float __attribute__((vector_size(32)));
+constexpr std::size_t kEight = 8;
+// Dot products summed at once per pass over a face: as many registers as keep the adds
+// busy while each waits for the last, few enough that none is set aside in memory.
+constexpr std::size_t kDotsPerPass = 8 * kEight;
+
+// The dot products of `face` with the directions `toward`. Each pass keeps its sums in
+// registers over the whole face, where summing all 256 at once wrote every sum back to
+// memory at each of the face's numbers. Each sum still adds the same products in the
+// same order, so the signs are the same to the bit.
 SORVI_VECTOR_CLONES
+void project_one(const float* face, std::size_t dimension, const float* toward,
+                 std::array<float, kSignatureBits>& dots) {
+  for (std::size_t pass = 0; pass < kSignatureBits; pass += kDotsPerPass) {
+    EightFloats sums[kDotsPerPass / kEight] = {};
+    for (std::size_t i = 0; i < dimension; ++i) {
+      const EightFloats x = EightFloats{} + face[i];
+      const float* column = toward + i * kSignatureBits + pass;
+      for (std::size_t s = 0; s < kDotsPerPass / kEight; ++s) {
+        EightFloats c;
+        std::memcpy(&c, column + s * kEight, sizeof c);
+        sums[s] += x * c;
+      }
+    }
+    std::memcpy(dots.data() + pass, sums, sizeof sums);
+  }
+}
+
 void project_faces(const EmbeddingRows& rows, const std::vector<float>& toward, std::size_t begin,
                    std::size_t end, Projected& out, std::size_t first = 0) {
   const TableShape& shape = out.shape;
   std::array<float, kSignatureBits> dots;
   std::vector<float> room(rows.dimension);
   for (std::size_t f = begin; f < end; ++f) {
-    dots.fill(0.0f);
-    const float* face = rows.row(f, room.data());
-    for (std::size_t i = 0; i < rows.dimension; ++i) {
-      const float x = face[i];
-      const float* column = toward.data() + i * kSignatureBits;
-      for (std::size_t k = 0; k < kSignatureBits; ++k) dots[k] += x * column[k];
-    }
+    project_one(rows.row(f, room.data()), rows.dimension, toward.data(), dots);
     Signature signature{};
     for (std::size_t k = 0; k < kSignatureBits; ++k) {
       if (dots[k] > 0) signature[k / 64] |= std::uint64_t{1} << (k % 64);
