@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <map>
+#include <cstdint>
 #include <utility>
 
 #include "core/ai/face_groups_file.h"
@@ -12,13 +12,18 @@
 namespace sorvi::ai {
 namespace {
 
-// The groups of `group_of` renumbered in the order of their first face.
+// The groups of `group_of` renumbered in the order of their first face. Group numbers
+// are below the number of faces grouped: a table of them serves a library's faces.
 std::vector<std::size_t> numbered_in_order(const std::vector<std::size_t>& group_of) {
-  std::map<std::size_t, std::size_t> numbers;
+  constexpr std::size_t kUnnumbered = SIZE_MAX;
+  std::vector<std::size_t> numbers;
+  std::size_t next = 0;
   std::vector<std::size_t> out;
   out.reserve(group_of.size());
   for (std::size_t group : group_of) {
-    out.push_back(numbers.try_emplace(group, numbers.size()).first->second);
+    if (group >= numbers.size()) numbers.resize(group + 1, kUnnumbered);
+    if (numbers[group] == kUnnumbered) numbers[group] = next++;
+    out.push_back(numbers[group]);
   }
   return out;
 }
