@@ -71,8 +71,13 @@ export async function loadTrombinoscope(): Promise<void> {
   );
   // A core that keeps no groups yet answers null; one that cannot tell, an error.
   const kept = await core.faceListTrombinoscopeKept().catch(() => null);
-  if (kept && latest()) patchShell({ trombiRows: kept.rows });
-  const rows = kept?.complete ? kept.rows : await core.faceListTrombinoscope().catch(() => []);
+  let rows = kept?.rows ?? [];
+  if (!kept?.complete) {
+    // Shown while the faces that came since are grouped; a complete wall is shown once,
+    // with the loading ended: tens of thousands of tiles are not laid out twice.
+    if (kept && latest()) patchShell({ trombiRows: kept.rows });
+    rows = await core.faceListTrombinoscope().catch(() => []);
+  }
   await figures;
   if (latest()) patchShell({ trombiRows: rows, trombiLoading: false });
 }
