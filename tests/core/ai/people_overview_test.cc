@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -19,8 +20,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "base/json_codec.h"
 #include "core/ai/alike_faces.h"
@@ -408,6 +411,43 @@ TEST(FaceGroupingMemory, KeepsTheGroupsWhileFacesOnlyLeaveThem) {
   const std::vector<std::vector<float>> added = at_angles({10, 95, 97, 12});
   EXPECT_EQ(memory.groups({face(2), face(4), face(5, 2), face(6)}, embeddings_of(added)).value(), (Groups{0, 1, 1, 0}));
   EXPECT_EQ(decoded, 3);
+}
+
+// The wall shown while faces are grouped again answers from the groups kept before,
+// without waiting for the grouping under way; none before a first grouping.
+TEST(FaceGroupingMemory, TheKeptPartAnswersWhileAGroupingIsUnderWay) {
+  FaceGroupingMemory memory;
+  using Face = FaceGroupingMemory::Face;
+  const std::vector<Face> first{{1, 1}, {2, 1}, {3, 1}};
+  EXPECT_FALSE(memory.kept_part(first));
+  const std::vector<std::vector<float>> angles = at_angles({0, 5, 90});
+  ASSERT_EQ(memory.groups(first, [&] { return FaceEmbeddings(angles); }).value(),
+            (Groups{0, 0, 1}));
+
+  // Face 1 named, face 3 found again with another embedding, face 4 found.
+  const std::vector<Face> now{{2, 1}, {3, 2}, {4, 1}};
+  std::promise<void> reading;
+  std::promise<void> release;
+  std::jthread grouping([&] {
+    const std::vector<std::vector<float>> changed = at_angles({5, 3, 92});
+    (void)memory.groups(now, [&] {
+      reading.set_value();
+      release.get_future().wait();
+      return FaceEmbeddings(changed);
+    });
+  });
+  reading.get_future().wait();
+  std::future<std::optional<FaceGroupingMemory::StillGrouped>> asked =
+      std::async(std::launch::async, [&] { return memory.kept_part(now); });
+  // Answered while the grouping still waits; a wait for it would end only once released.
+  const bool answered_meanwhile =
+      asked.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  release.set_value();
+  EXPECT_TRUE(answered_meanwhile);
+  const std::optional<FaceGroupingMemory::StillGrouped> shown = asked.get();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->at, (std::vector<std::size_t>{0}));
+  EXPECT_EQ(shown->group_of, (std::vector<std::size_t>{0}));
 }
 
 // A grouping that fails (here a panic while the embeddings are read) leaves the next
