@@ -81,11 +81,15 @@ std::optional<std::string> shown_preview_path(const AppState& state,
   return display_path(*file);
 }
 
-// The rows with their previews' paths as the front end shows them.
+// The rows' previews' paths as the front end shows them.
+template <class Row>
+void show_previews(const AppState& state, std::vector<Row>& rows) {
+  for (Row& row : rows) row.face_preview_path = shown_preview_path(state, row.face_preview_path);
+}
+
 template <class Row>
 Result<std::vector<Row>> with_shown_previews(const AppState& state, Result<std::vector<Row>> rows) {
-  if (!rows) return rows;
-  for (Row& row : *rows) row.face_preview_path = shown_preview_path(state, row.face_preview_path);
+  if (rows) show_previews(state, *rows);
   return rows;
 }
 
@@ -238,11 +242,7 @@ Result<WrittenAnswer<std::optional<KeptTrombinoscope>>> face_list_trombinoscope_
   Result<Kept> kept =
       ai::build_trombinoscope_from_kept(overview_reads(state), limit, *state.face_groups);
   if (!kept) return fail(std::move(kept.error()));
-  if (*kept) {
-    for (TrombinoscopeRow& row : (*kept)->rows) {
-      row.face_preview_path = shown_preview_path(state, row.face_preview_path);
-    }
-  }
+  if (*kept) show_previews(state, (*kept)->rows);
   return written_answer(*kept);
 }
 
