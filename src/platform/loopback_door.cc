@@ -21,6 +21,7 @@
 #include "platform/answer_tag.h"
 #include "platform/byte_range.h"
 #include "platform/door_server.h"
+#include "platform/page_caching.h"
 
 namespace sorvi::platform {
 
@@ -438,7 +439,7 @@ void LoopbackDoor::Impl::serve_page(const httplib::Request& req, httplib::Respon
     res.set_header("Content-Security-Policy", std::string(config::content_security_policy()));
   }
   res.set_header("Vary", "Accept-Encoding");
-  res.set_header("Cache-Control", "no-cache");
+  res.set_header("Cache-Control", std::string(page_cache_control(asset->path)));
   if (req.get_header_value("Accept-Encoding").find("br") != std::string::npos) {
     res.set_header("Content-Encoding", "br");
     // A content provider, because the server would compress a plain body once more.

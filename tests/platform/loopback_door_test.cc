@@ -24,6 +24,7 @@
 #include "config/app_config.h"
 #include "platform/fake_dispatcher.h"
 #include "platform/headless_dialogs.h"
+#include "platform/page_caching.h"
 #include "platform/raw_connection.h"
 #include "testing/scratch_dir.h"
 
@@ -710,6 +711,30 @@ TEST_F(DoorTest, ThePageIsServedWithItsPolicy) {
 
   auto deep_link = client->Get("/library/2024?x=1", with_cookie());
   EXPECT_EQ(deep_link->body, page->body);
+}
+
+// The build names its scripts and styles by their content, so the browser keeps them and
+// compiles them from its cache at the next start; the page, which names them, and an
+// unknown path answered with it, are asked for again at each load.
+TEST_F(DoorTest, TheBuildsContentNamedFilesAreKeptForGood) {
+  client->set_decompress(false);
+  int kept = 0;
+  for (const config::AssetIndexEntry& entry : config::embedded_assets().entries()) {
+    auto file = client->Get(std::string(entry.path), with_cookie({{"Accept-Encoding", "br"}}));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->status, 200) << entry.path;
+    const bool in_assets = entry.path.starts_with("/assets/");
+    EXPECT_EQ(file->get_header_value("Cache-Control"), in_assets ? kKeptForGood : kAskedAgain)
+        << entry.path;
+    kept += in_assets ? 1 : 0;
+  }
+  EXPECT_GT(kept, 0);
+
+  auto index = client->Get("/", with_cookie());
+  EXPECT_EQ(index->get_header_value("Cache-Control"), kAskedAgain);
+  auto gone = client->Get("/assets/index-Zz0Zz0Zz.js", with_cookie());
+  EXPECT_EQ(gone->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(gone->get_header_value("Cache-Control"), kAskedAgain);
 }
 
 TEST_F(DoorTest, PluginCallsFollowThePermissionSet) {
