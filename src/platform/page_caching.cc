@@ -6,7 +6,7 @@ namespace sorvi::platform {
 namespace {
 
 constexpr std::string_view kContentNamedFolder = "/assets/";
-// The bundler's hash: eight letters, digits, "_" or "-" after the name's last "-".
+// The bundler's hash: eight letters, digits, "_" or "-", between a "-" and the extension.
 constexpr std::size_t kHashLength = 8;
 
 bool hash_character(char c) {

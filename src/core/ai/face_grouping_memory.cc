@@ -1,9 +1,9 @@
 #include "core/ai/face_grouping_memory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <cstdint>
 #include <utility>
 
 #include "core/ai/face_groups_file.h"
