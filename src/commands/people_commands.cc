@@ -104,6 +104,13 @@ std::string overview_key(std::optional<std::int64_t> limit) {
   return fmt::format("face_list_trombinoscope {}", limit ? std::to_string(*limit) : "all");
 }
 
+// The whole overview as the kept wall's record is written: the rows, then that no face
+// was left out.
+WrittenAnswer<std::optional<KeptTrombinoscope>> whole_overview_as_kept(
+    const WrittenAnswer<std::vector<TrombinoscopeRow>>& whole) {
+  return {std::make_shared<const std::string>("{\"rows\":" + *whole.text + ",\"complete\":true}")};
+}
+
 // Each read takes a connection of its own: none is held while the faces are grouped.
 ai::CatalogRead overview_reads(const AppState& state) {
   return [&state](const std::function<Status(db::CatalogDb&)>& body) {
@@ -227,23 +234,31 @@ Result<WrittenAnswer<std::optional<KeptTrombinoscope>>> face_list_trombinoscope_
   const std::optional<std::int64_t> limit = overview_limit(unnamed_limit);
   using Rows = std::vector<TrombinoscopeRow>;
   using Kept = std::optional<KeptTrombinoscope>;
-  // Not remembered: it depends on the kept groups as well as on the catalogue. The
-  // overview itself, when worked out for this state of the catalogue, is the answer.
+  // Not remembered as such: it depends on the kept groups as well as on the catalogue.
+  // The overview itself, when worked out for this state of the catalogue, is the answer.
   Result<std::optional<std::uint64_t>> generation = remembering_generation(state);
   if (!generation) return fail(std::move(generation.error()));
   if (*generation) {
     if (std::optional<WrittenAnswer<Rows>> whole =
             state.memo->finished<WrittenAnswer<Rows>>(overview_key(limit), **generation)) {
-      // As the record's writer writes it: the rows, then whether any face was left out.
-      return WrittenAnswer<Kept>{
-          std::make_shared<const std::string>("{\"rows\":" + *whole->text + ",\"complete\":true}")};
+      return whole_overview_as_kept(*whole);
     }
   }
   Result<Kept> kept =
       ai::build_trombinoscope_from_kept(overview_reads(state), limit, *state.face_groups);
   if (!kept) return fail(std::move(kept.error()));
-  if (*kept) show_previews(state, (*kept)->rows);
-  return written_answer(*kept);
+  if (!*kept) return written_answer(*kept);
+  show_previews(state, (*kept)->rows);
+  if (!(*kept)->complete || !*generation) return written_answer(*kept);
+  // With no face left out, the kept groups show the overview of this state of the
+  // catalogue, remembered as such: the page asks for the overview only when faces were
+  // left out, so otherwise every visit of the people screen would read and number the
+  // library's faces again (seconds at a million items) to answer the same wall.
+  Result<WrittenAnswer<Rows>> whole = remembered_value_at<WrittenAnswer<Rows>>(
+      state, *generation, overview_key(limit),
+      [&]() -> Result<WrittenAnswer<Rows>> { return written_answer((*kept)->rows); });
+  if (!whole) return fail(std::move(whole.error()));
+  return whole_overview_as_kept(*whole);
 }
 
 Result<std::uint64_t> face_match_unassigned(const AppState& state, std::int64_t limit) {

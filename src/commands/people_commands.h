@@ -78,8 +78,9 @@ Result<WrittenAnswer<std::vector<TrombinoscopeRow>>> face_list_trombinoscope(
 
 // The people overview at once, from the groups kept (ai::build_trombinoscope_from_kept):
 // null when none are kept; `complete` when no face was left out (also when the overview
-// itself is remembered for this state of the catalogue, which it then answers). What the
-// people screen shows while the overview groups faces that came since.
+// itself is remembered for this state of the catalogue, which it then answers). A
+// complete wall is that overview, and is remembered as it. What the people screen shows
+// while the overview groups faces that came since.
 Result<WrittenAnswer<std::optional<KeptTrombinoscope>>> face_list_trombinoscope_kept(
     const AppState& state, std::optional<std::int64_t> unnamed_limit);
 

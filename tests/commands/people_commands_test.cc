@@ -2,6 +2,7 @@
 // of them, whatever row refuses.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "command_fixture.h"
+#include "commands/catalog_access.h"
+#include "commands/command_answer.h"
+#include "records/people_records.h"
 
 namespace sorvi::commands {
 namespace {
@@ -136,6 +140,19 @@ TEST(BulkWrites, ABatchTagSkipsItemsThatHaveItOrAreGone) {
 // The people screen's wall at once: none before a first grouping; the overview itself,
 // as remembered, when nothing changed since; the kept groups without a face that came
 // since, until the overview groups it.
+// Whether the whole people overview is remembered for the catalogue as it is now.
+bool overview_remembered(const DispatchHarness& h) {
+  Result<std::optional<std::uint64_t>> generation = remembering_generation(*h.state);
+  if (!generation || !*generation) {
+    ADD_FAILURE() << "the harness remembers nothing";
+    return false;
+  }
+  return h.state->memo
+      ->finished<WrittenAnswer<std::vector<TrombinoscopeRow>>>("face_list_trombinoscope all",
+                                                               **generation)
+      .has_value();
+}
+
 TEST(KeptPeopleWall, ShowsTheKeptGroupsUntilTheOverviewGroupsWhatCame) {
   using Tiles = std::vector<std::vector<std::int64_t>>;
   DispatchHarness h;
@@ -168,13 +185,17 @@ TEST(KeptPeopleWall, ShowsTheKeptGroupsUntilTheOverviewGroupsWhatCame) {
   add_face(kUp);
   Json shown = wall();
   EXPECT_FALSE(shown.at("complete").get<bool>());
+  EXPECT_FALSE(overview_remembered(h));
   EXPECT_EQ(tiles(shown.at("rows")), (Tiles{{1, 2}, {3}}));
   EXPECT_EQ(tiles(Json::parse(overview())), (Tiles{{1, 2}, {3, 4}}));
 
-  // A change that leaves the faces as they were: the kept groups show the whole overview.
+  // A change that leaves the faces as they were: the kept groups show the whole overview,
+  // which is remembered as this state's, so that the overview asked for next (or the
+  // wall on the screen's next visit) reads nothing.
   run_sql(h, "INSERT INTO people (display_name) VALUES ('Ann')");
   shown = wall();
   EXPECT_TRUE(shown.at("complete").get<bool>());
+  EXPECT_TRUE(overview_remembered(h));
   EXPECT_EQ(shown.at("rows"), Json::parse(overview()));
 }
 
