@@ -11,10 +11,14 @@ import { formatNumber } from "@/lib/i18n/locale-format";
 
 interface ExplorerSideProps {
   selected: PlacePin | null;
-  // The selected place's items, newest first.
+  // The selected place's items, newest first: its newest ones where it has many.
   items: MediaItem[];
+  // How many items the place has, all of them; null while they are counted.
+  count: number | null;
   buckets: MonthBucket[];
   coverOf: (bucket: MonthBucket) => MediaItem;
+  // How many items the month has, all of them.
+  countOf: (bucket: MonthBucket) => number;
   chosenBucketId: string | null;
   pinsCount: number;
   countriesCount: number;
@@ -58,7 +62,9 @@ export function ExplorerSide(props: ExplorerSideProps) {
         <p className="font-serif text-xl text-sorvi-ink" data-testid="selected-place">
           {selected ? pinLabelText(selected.label, t) : "—"}
         </p>
-        <p className="text-sm text-[#5f6875]">{t("placesExplorer.itemsCount", { count: formatNumber(items.length) })}</p>
+        <p className="text-sm text-[#5f6875]">
+          {props.count === null ? t("placesExplorer.itemsCounting") : t("placesExplorer.itemsCount", { count: formatNumber(props.count) })}
+        </p>
         <div className="flex flex-wrap gap-2">
           <button type="button" disabled={!selected || items.length === 0} onClick={props.onRelive} className="sorvi-cta flex items-center gap-1.5 rounded-2xl px-4 py-2 text-sm font-semibold disabled:opacity-50">
             <Sparkles className="size-4" aria-hidden />
@@ -103,7 +109,7 @@ export function ExplorerSide(props: ExplorerSideProps) {
                   <span className="flex flex-col">
                     <span className="text-sm font-semibold text-sorvi-ink">{monthHeading(bucket.monthKey, language)}</span>
                     <span className="text-xs text-[#5f6875]">{bucketDateText(bucket, language)}</span>
-                    <span className="text-xs text-sorvi-muted">{t("placesExplorer.itemsCount", { count: formatNumber(bucket.items.length) })}</span>
+                    <span className="text-xs text-sorvi-muted">{t("placesExplorer.itemsCount", { count: formatNumber(props.countOf(bucket)) })}</span>
                   </span>
                 </button>
               </li>

@@ -80,7 +80,8 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
 
   const { selected, selectedId, choice: current, capsuleOpen, selectPin, openCapsule, closeCapsule } = usePlaceSelection(visible);
 
-  const here = usePlaceItems(selected, props.filter, props.refreshNonce);
+  const { items: here, monthCounts } = usePlaceItems(selected, props.filter, props.refreshNonce);
+  const placeCount = useMemo(() => (monthCounts ? [...monthCounts.values()].reduce((sum, n) => sum + n, 0) : null), [monthCounts]);
   const buckets = useMemo(() => monthBuckets(here, selected?.label ?? ""), [here, selected]);
   const bucketIds = useMemo(() => buckets.map((b) => b.bucketId), [buckets]);
   const covers = useBucketCovers(bucketIds, here);
@@ -220,8 +221,10 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
         <ExplorerSide
           selected={selected}
           items={here}
+          count={selected ? placeCount : 0}
           buckets={buckets}
           coverOf={(bucket) => covers.coverItem(bucket.bucketId) ?? bucket.heuristicCover}
+          countOf={(bucket) => monthCounts?.get(bucket.monthKey) ?? bucket.items.length}
           chosenBucketId={current?.bucketId ?? null}
           pinsCount={visible.length}
           countriesCount={figures.countries}

@@ -18,14 +18,15 @@ interface PageAsk {
 
 // The pages that hold a place's newest items, at most kMaxCapsuleItems of them (the side
 // column and the memory capsule hold no more), newest month first. The month sizes are
-// known up front, so every page can be asked for at once.
-function newestPages(months: MediaMonthCount[]): PageAsk[] {
+// known up front, so every page can be asked for at once; a month's last page asks for
+// what is left of it, so that the pages hold the whole allowance.
+export function newestPages(months: MediaMonthCount[]): PageAsk[] {
   const pages: PageAsk[] = [];
   let left = kMaxCapsuleItems;
   const newestFirst = months.filter((m) => m.count > 0).sort((a, b) => (a.month < b.month ? 1 : -1));
   for (const { month, count } of newestFirst) {
     for (let offset = 0; offset < count && left > 0; offset += kPage) {
-      const limit = Math.min(kPage, left);
+      const limit = Math.min(kPage, count - offset, left);
       pages.push({ month, offset, limit });
       left -= limit;
     }
@@ -33,25 +34,37 @@ function newestPages(months: MediaMonthCount[]): PageAsk[] {
   return pages;
 }
 
+export interface PlaceItems {
+  // Its newest items, newest first: at most kMaxCapsuleItems.
+  items: MediaItem[];
+  // How many items each month of the place holds, all of them counted; null until the
+  // core has counted them.
+  monthCounts: ReadonlyMap<string, number> | null;
+}
+
+const kNothing: PlaceItems = { items: [], monthCounts: null };
+
 // The items of the selected place, newest first, read from the core month by month and
 // page by page as the grids read theirs (the pin's cells and its unplaced items, within
-// the filter); empty while none is selected. A change of pin drops the answers of the
-// previous one.
-export function usePlaceItems(pin: PlacePin | null, filter: MediaFilter, refreshNonce: number): MediaItem[] {
+// the filter), and its months' counts, shown as soon as they come; nothing while none
+// is selected. A change of pin drops the answers of the previous one.
+export function usePlaceItems(pin: PlacePin | null, filter: MediaFilter, refreshNonce: number): PlaceItems {
   const scope: MediaScope | null = pin ? { filter, place: placeOfPin(pin) } : null;
   const key = scope ? `${refreshNonce}|${JSON.stringify(scope)}` : "";
-  const [loaded, setLoaded] = useState<{ key: string; items: MediaItem[] }>({ key: "", items: [] });
+  const [loaded, setLoaded] = useState<{ key: string } & PlaceItems>({ key: "", ...kNothing });
   useEffect(() => {
     if (key === "") return;
     let current = true;
     const asked = JSON.parse(key.slice(key.indexOf("|") + 1)) as MediaScope;
     const load = async () => {
-      const pages = newestPages(await core.getMediaMonths(asked));
+      const months = await core.getMediaMonths(asked);
       if (!current) return;
+      const monthCounts = new Map(months.map((m) => [m.month, m.count]));
+      setLoaded({ key, items: [], monthCounts });
       const answers = await Promise.all(
-        pages.map((page) => core.getMediaMonthPage({ ...page, sortBy: "captured_at", ascending: false, scope: asked })),
+        newestPages(months).map((page) => core.getMediaMonthPage({ ...page, sortBy: "captured_at", ascending: false, scope: asked })),
       );
-      if (current) setLoaded({ key, items: answers.flat() });
+      if (current) setLoaded({ key, items: answers.flat(), monthCounts });
     };
     // A place is chosen as soon as the map has pins: its pages are asked for once those
     // are drawn, so that their requests and answers do not hold the pins back.
@@ -59,7 +72,7 @@ export function usePlaceItems(pin: PlacePin | null, filter: MediaFilter, refresh
       [
         () =>
           load().catch(() => {
-            if (current) setLoaded({ key, items: [] });
+            if (current) setLoaded({ key, items: [], monthCounts: new Map() });
           }),
       ],
       kAfterPinsMs,
@@ -69,5 +82,5 @@ export function usePlaceItems(pin: PlacePin | null, filter: MediaFilter, refresh
       cancel();
     };
   }, [key]);
-  return loaded.key === key ? loaded.items : [];
+  return loaded.key === key ? loaded : kNothing;
 }

@@ -30,6 +30,7 @@ export const enMap: ResourceTree = {
     selectedPlace: "Selected place",
     itemsCount_one: "{{count}} item",
     itemsCount_other: "{{count}} items",
+    itemsCounting: "Counting…",
     relive: "Relive",
     openInLibrary: "Open in library",
     statPins: "Pins",

@@ -42,6 +42,7 @@ export const arMap: ResourceTree = {
     itemsCount_few: "العناصر: {{count}}",
     itemsCount_many: "العناصر: {{count}}",
     itemsCount_other: "العناصر: {{count}}",
+    itemsCounting: "جارٍ العد…",
     relive: "استعادة الذكرى",
     openInLibrary: "فتح في المكتبة",
     statPins: "الدبابيس",

@@ -30,6 +30,7 @@ export const deMap: ResourceTree = {
     selectedPlace: "Ausgewählter Ort",
     itemsCount_one: "{{count}} Element",
     itemsCount_other: "{{count}} Elemente",
+    itemsCounting: "Wird gezählt…",
     relive: "Wiedererleben",
     openInLibrary: "In der Mediathek öffnen",
     statPins: "Markierungen",

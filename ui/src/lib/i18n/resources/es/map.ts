@@ -30,6 +30,7 @@ export const esMap: ResourceTree = {
     selectedPlace: "Lugar seleccionado",
     itemsCount_one: "{{count}} elemento",
     itemsCount_other: "{{count}} elementos",
+    itemsCounting: "Contando…",
     relive: "Revivir",
     openInLibrary: "Abrir en la Biblioteca",
     statPins: "Marcadores",

@@ -30,6 +30,7 @@ export const frMap: ResourceTree = {
     selectedPlace: "Lieu sélectionné",
     itemsCount_one: "{{count}} élément",
     itemsCount_other: "{{count}} éléments",
+    itemsCounting: "Comptage…",
     relive: "Revivre",
     openInLibrary: "Ouvrir dans la Bibliothèque",
     statPins: "Épingles",

@@ -30,6 +30,7 @@ export const itMap: ResourceTree = {
     selectedPlace: "Luogo selezionato",
     itemsCount_one: "{{count}} elemento",
     itemsCount_other: "{{count}} elementi",
+    itemsCounting: "Conteggio…",
     relive: "Rivivi",
     openInLibrary: "Apri nella Libreria",
     statPins: "Segnaposto",

@@ -27,6 +27,7 @@ export const jaMap: ResourceTree = {
     globeFallback: "このデバイスでは地球儀を表示できないため、平面地図に切り替えました",
     selectedPlace: "選択した場所",
     itemsCount_other: "{{count}}件",
+    itemsCounting: "集計中…",
     relive: "ふり返る",
     openInLibrary: "ライブラリで開く",
     statPins: "ピン",

@@ -27,6 +27,7 @@ export const koMap: ResourceTree = {
     globeFallback: "이 기기에서는 지구본을 사용할 수 없어 평면 지도로 전환했습니다",
     selectedPlace: "선택한 장소",
     itemsCount_other: "{{count}}개 항목",
+    itemsCounting: "세는 중…",
     relive: "다시 보기",
     openInLibrary: "라이브러리에서 열기",
     statPins: "핀",

@@ -30,6 +30,7 @@ export const nlMap: ResourceTree = {
     selectedPlace: "Geselecteerde plaats",
     itemsCount_one: "{{count}} onderdeel",
     itemsCount_other: "{{count}} onderdelen",
+    itemsCounting: "Tellen…",
     relive: "Herbeleven",
     openInLibrary: "Openen in bibliotheek",
     statPins: "Markeringen",

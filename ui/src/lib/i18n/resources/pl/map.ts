@@ -36,6 +36,7 @@ export const plMap: ResourceTree = {
     itemsCount_few: "Elementy: {{count}}",
     itemsCount_many: "Elementy: {{count}}",
     itemsCount_other: "Elementy: {{count}}",
+    itemsCounting: "Liczenie…",
     relive: "Przeżyj ponownie",
     openInLibrary: "Otwórz w bibliotece",
     statPins: "Pinezki",

@@ -30,6 +30,7 @@ export const ptMap: ResourceTree = {
     selectedPlace: "Lugar selecionado",
     itemsCount_one: "{{count}} item",
     itemsCount_other: "{{count}} itens",
+    itemsCounting: "Contando…",
     relive: "Reviver",
     openInLibrary: "Abrir na Biblioteca",
     statPins: "Marcadores",

@@ -36,6 +36,7 @@ export const ruMap: ResourceTree = {
     itemsCount_few: "Объектов: {{count}}",
     itemsCount_many: "Объектов: {{count}}",
     itemsCount_other: "Объектов: {{count}}",
+    itemsCounting: "Подсчёт…",
     relive: "Вспомнить",
     openInLibrary: "Открыть в медиатеке",
     statPins: "Метки",

@@ -30,6 +30,7 @@ export const svMap: ResourceTree = {
     selectedPlace: "Vald plats",
     itemsCount_one: "{{count}} objekt",
     itemsCount_other: "{{count}} objekt",
+    itemsCounting: "Räknar…",
     relive: "Återupplev",
     openInLibrary: "Öppna i biblioteket",
     statPins: "Nålar",

@@ -30,6 +30,7 @@ export const trMap: ResourceTree = {
     selectedPlace: "Seçili yer",
     itemsCount_one: "{{count}} öğe",
     itemsCount_other: "{{count}} öğe",
+    itemsCounting: "Sayılıyor…",
     relive: "Yeniden yaşa",
     openInLibrary: "Kitaplıkta aç",
     statPins: "İşaretler",

@@ -27,6 +27,7 @@ export const zhHansMap: ResourceTree = {
     globeFallback: "此设备无法显示地球仪，已切换到平面地图",
     selectedPlace: "所选地点",
     itemsCount_other: "{{count}} 项",
+    itemsCounting: "正在统计…",
     relive: "重温",
     openInLibrary: "在图库中打开",
     statPins: "标记",
