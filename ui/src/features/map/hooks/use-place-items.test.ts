@@ -71,13 +71,19 @@ describe("the pages of a place's newest items", () => {
   const month = (name: string, count: number): MediaMonthCount => ({ month: name, count, videos: 0 });
   const total = (months: MediaMonthCount[]) => newestPages(months).reduce((sum, page) => sum + page.limit, 0);
 
+  const months = (count: number, size: number) =>
+    Array.from({ length: count }, (_, i) => month(`${2000 + Math.floor(i / 12)}-${String((i % 12) + 1).padStart(2, "0")}`, size));
+
   // A month's last page asks for what is left of it: asking for a whole page there
   // spent the allowance on items that are not there, and a large place came back short.
+  // The pages are all asked for at once, so there are no more of them than before.
   it.each([
-    ["months smaller than a page", [month("2024-01", 3), month("2024-02", 866)], 869],
-    ["more than the allowance", Array.from({ length: 60 }, (_, i) => month(`20${10 + Math.floor(i / 12)}-${String((i % 12) + 1).padStart(2, "0")}`, 866)), kMaxCapsuleItems],
-  ])("hold every item of %s, up to the allowance", (_, months, expected) => {
-    expect(total(months)).toBe(expected);
+    ["months smaller than a page", [month("2024-01", 3), month("2024-02", 866)], 869, 3],
+    ["more than the allowance", months(60, 1500), kMaxCapsuleItems, 40],
+    ["many small months", months(240, 90), 40 * 90, 40],
+  ])("hold every item of %s, up to the allowance", (_, asked, items, pages) => {
+    expect(total(asked)).toBe(items);
+    expect(newestPages(asked)).toHaveLength(pages);
   });
 
   it("ask for the newest month first, each page within its month", () => {

@@ -16,16 +16,20 @@ interface PageAsk {
   limit: number;
 }
 
+// The most pages asked for a place: all are asked at once, and each holds one of the
+// browser's few connections to the core, which the other screens' reads then wait for.
+const kMaxPages = kMaxCapsuleItems / kPage;
+
 // The pages that hold a place's newest items, at most kMaxCapsuleItems of them (the side
-// column and the memory capsule hold no more), newest month first. The month sizes are
-// known up front, so every page can be asked for at once; a month's last page asks for
-// what is left of it, so that the pages hold the whole allowance.
+// column and the memory capsule hold no more) in at most kMaxPages pages, newest month
+// first. The month sizes are known up front, so every page can be asked for at once; a
+// month's last page asks for what is left of it.
 export function newestPages(months: MediaMonthCount[]): PageAsk[] {
   const pages: PageAsk[] = [];
   let left = kMaxCapsuleItems;
   const newestFirst = months.filter((m) => m.count > 0).sort((a, b) => (a.month < b.month ? 1 : -1));
   for (const { month, count } of newestFirst) {
-    for (let offset = 0; offset < count && left > 0; offset += kPage) {
+    for (let offset = 0; offset < count && left > 0 && pages.length < kMaxPages; offset += kPage) {
       const limit = Math.min(kPage, count - offset, left);
       pages.push({ month, offset, limit });
       left -= limit;
