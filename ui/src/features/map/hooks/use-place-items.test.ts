@@ -1,11 +1,11 @@
 import { renderHook, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
+import { kMaxCapsuleItems } from "@/lib/capsule-limit";
 import type { PlacePin } from "@/lib/place-pins";
 import { makeItem } from "@/testing/data";
-import type { MediaMonthCount } from "@/types/records";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
-import { kMaxCapsuleItems } from "@/lib/capsule-limit";
+import type { MediaMonthCount } from "@/types/records";
 import { newestPages, usePlaceItems } from "./use-place-items";
 
 let host: FakeHost;
